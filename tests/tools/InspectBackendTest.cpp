@@ -83,6 +83,9 @@ TEST_F(InspectBackendCommands, AccountsRegisterOnceAndTheTokenSaysOnlyWhereItIsK
     const QJsonObject where = QJsonDocument::fromJson(token.out).object();
     EXPECT_EQ(where.value("store").toString(), "file");
     EXPECT_EQ(where.value("location").toString(), tokenFile());
+    // The report is for attaching to a bug: a password in the backend's address stays out of it.
+    const QStringList withPassword{"token", "--backend", "https://me:s3cret@backend.example.org"};
+    EXPECT_FALSE(runTask(inspect(withPassword, environment(), {})).out.contains("s3cret"));
 
     ASSERT_EQ(run({"ids"}).exitCode, 1); // fallback reply {} lacks "ids"
     EXPECT_EQ(server.issuedTokens(), 1);
